@@ -68,9 +68,50 @@ TEST(LiveSideAddress, RedactedForMessages) {
     EXPECT_EQ(RedactedAddress("sqlserver://sa:p@ss:w@db1:1433/I?database=S"),
               "sqlserver://sa:****@db1:1433/I?database=S");
     EXPECT_EQ(RedactedAddress("sqlserver://sa@db1?database=S&PWD=x&y=1&password=zz"),
-              "sqlserver://sa@db1?database=S&PWD=****&y=1&password=****");
+              "sqlserver://sa@db1?database=S&PWD=****");
     EXPECT_EQ(RedactedAddress("postgresql://pg1:5432/shop"), "postgresql://pg1:5432/shop");
     EXPECT_EQ(RedactedAddress("a:b@c.snp"), "a:b@c.snp");
+}
+
+TEST(LiveSideAddress, QueryTimeoutForEitherEngine) {
+    EXPECT_EQ(Parse("sqlserver://sa@db1?database=S").queryTimeoutSeconds, 300u);
+    EXPECT_EQ(Parse("sqlserver://sa@db1?database=S&QueryTimeout=30").queryTimeoutSeconds, 30u);
+    EXPECT_EQ(Parse("postgresql://pg1/shop").queryTimeoutSeconds, 300u);
+    EXPECT_EQ(Parse("postgresql://pg1/shop?queryTimeout=86400").queryTimeoutSeconds, 86400u);
+}
+
+// Passwords holding the characters that end other parts of an address: no part of one is
+// shown, and the refusal says why.
+TEST(LiveSideAddress, PasswordsNeverShown) {
+    struct Case {
+        std::string address;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"sqlserver://sa:Pq/Rs?Tu@host?database=x", {"Pq", "Rs", "Tu"}},
+        {"postgresql://u:Pq?Rs/Tu@host/db", {"Pq", "Rs", "Tu"}},
+        {"postgresql://u:Pq@Rs@host/db", {"Pq", "Rs"}},
+        {"postgres://joe@example.com:Pq99@host/db", {"Pq"}},
+        {"sqlserver://sa:1433?Pq@host?database=x", {"1433", "Pq"}},
+        {"sqlserver://sa:Pq%2FRs@host?database=x", {"Pq", "Rs"}},
+        {"sqlserver://sa@host?database=x&password=Pq&Rs", {"Pq", "Rs"}},
+        {"sqlserver://sa@host?pwd=Pq/Rs?Tu@Vw&database=x", {"Pq", "Rs", "Tu", "Vw"}},
+    };
+    auto database = std::make_shared<testing::ScriptedDatabase>();
+    CliEnvironment environment;
+    environment.connector = database;
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.address);
+        EXPECT_THAT(Refusal(run.address), HasSubstr("a password is not accepted in the address"));
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCli({"show", run.address}, out, err, environment), kTrouble);
+        EXPECT_THAT(err.str(), HasSubstr("****"));
+        for (const std::string& piece : run.pieces) {
+            EXPECT_THAT(err.str(), Not(HasSubstr(piece)));
+            EXPECT_THAT(RedactedAddress(run.address), Not(HasSubstr(piece)));
+        }
+    }
+    EXPECT_TRUE(database->opened.empty());
 }
 
 TEST(LiveSideAddress, AnythingElseIsASnapshotPath) {
@@ -91,7 +132,10 @@ TEST(LiveSideAddress, Refusals) {
     EXPECT_THAT(Refusal("sqlserver://sa@db1?database=S&integrated=maybe"), HasSubstr("integrated"));
     EXPECT_THAT(Refusal("sqlserver://sa@?database=S"), HasSubstr("host"));
     EXPECT_THAT(Refusal("postgresql://app@pg1"), HasSubstr("database"));
-    EXPECT_THAT(Refusal("postgresql://app@pg1/shop?sslmode=require"), HasSubstr("no settings"));
+    EXPECT_THAT(Refusal("postgresql://app@pg1/shop?sslmode=require"), HasSubstr("known: queryTimeout"));
+    EXPECT_THAT(Refusal("postgresql://app@pg1/shop?queryTimeout=0"), HasSubstr("from 1 to 86400"));
+    EXPECT_THAT(Refusal("sqlserver://sa@db1?database=S&queryTimeout=5s"), HasSubstr("from 1 to 86400"));
+    EXPECT_THAT(Refusal("sqlserver://sa@db1?database=S&queryTimeout=86401"), HasSubstr("from 1 to 86400"));
     EXPECT_THAT(Refusal("postgresql://app@pg1/sh%4"), HasSubstr("hex"));
 }
 
@@ -105,7 +149,7 @@ TEST(LiveSideCommandLine, BadAddressIsTroubleBeforeAnythingIsRead) {
     EXPECT_EQ(RunCli({"compare", "postgresql://app@pg1/shop", "sqlserver://sa:hunter2@db1?database=S"}, out,
                      err, environment),
               kTrouble);
-    EXPECT_THAT(err.str(), HasSubstr("password in the address is refused"));
+    EXPECT_THAT(err.str(), HasSubstr("a password is not accepted in the address"));
     EXPECT_THAT(err.str(), Not(HasSubstr("hunter2")));
     EXPECT_THAT(err.str(), HasSubstr("sqlserver://sa:****@db1?database=S"));
     EXPECT_TRUE(database->opened.empty());
