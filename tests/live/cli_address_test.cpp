@@ -68,6 +68,40 @@ TEST(LiveSideAddress, PostgreSqlForms) {
     EXPECT_TRUE(side.integratedSecurity);  // no user: the server's own rules
 }
 
+// The database is the schema: schema= and qualify= have nothing to act on and are refused.
+TEST(LiveSideAddress, MySqlForms) {
+    LiveSide side = Parse("mysql://app@db1:3307/shop?queryTimeout=20");
+    EXPECT_EQ(side.engine, DatabaseEngine::MySql);
+    EXPECT_EQ(side.serverName, "db1:3307");
+    EXPECT_EQ(side.databaseName, "shop");
+    EXPECT_EQ(side.userName, "app");
+    EXPECT_EQ(side.queryTimeoutSeconds, 20u);
+    EXPECT_FALSE(side.integratedSecurity);
+    EXPECT_EQ(side.DisplayName(), "db1:3307.shop");
+
+    side = Parse("MariaDB://a%40b@[::1]/sh%20op");
+    EXPECT_EQ(side.engine, DatabaseEngine::MySql);
+    EXPECT_EQ(side.serverName, "[::1]");
+    EXPECT_EQ(side.userName, "a@b");
+    EXPECT_EQ(side.databaseName, "sh op");
+
+    const struct {
+        const char* address;
+        const char* why;
+    } refused[] = {
+        {"mysql://app:pw@db1/shop", "TABLOR_PASSWORD"},
+        {"mysql://app@db1/shop?pwd=x", "a password is not accepted"},
+        {"mysql://db1/shop", "needs a user"},
+        {"mysql://app@db1", "needs the database"},
+        {"mysql://app@db1/a/b", "not a path"},
+        {"mysql://app@db1/shop?schema=x", "schema= does not apply"},
+        {"mariadb://app@db1/shop?qualify=true", "qualify= does not apply"},
+        {"mysql://app@db1/shop?sslmode=x", "known: queryTimeout)"},
+        {"mysql://app@db1:0/shop", "port"},
+    };
+    for (const auto& c : refused) EXPECT_THAT(Refusal(c.address), HasSubstr(c.why)) << c.address;
+}
+
 TEST(LiveSideAddress, RedactedForMessages) {
     EXPECT_EQ(RedactedAddress("sqlserver://sa:p@ss:w@db1:1433/I?database=S"),
               "sqlserver://sa:****@db1:1433/I?database=S");
