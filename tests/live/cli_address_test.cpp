@@ -190,7 +190,7 @@ TEST(LiveSideAddress, PasswordsNeverShown) {
     };
     auto database = std::make_shared<testing::ScriptedDatabase>();
     CliEnvironment environment;
-    environment.connector = database;
+    environment.reader = database;
     for (const Case& run : cases) {
         SCOPED_TRACE(run.address);
         EXPECT_THAT(Refusal(run.address), HasSubstr("a password is not accepted in the address"));
@@ -244,7 +244,7 @@ TEST(LiveSideAddress, Refusals) {
 TEST(LiveSideCommandLine, BadAddressIsTroubleBeforeAnythingIsRead) {
     auto database = std::make_shared<testing::ScriptedDatabase>();
     CliEnvironment environment;
-    environment.connector = database;
+    environment.reader = database;
     environment.passwordVariable = "pw";
     std::ostringstream out, err;
     EXPECT_EQ(RunCli({"compare", "postgresql://app@pg1/shop", "sqlserver://sa:hunter2@db1?database=S"}, out,
@@ -267,7 +267,7 @@ TEST(LiveSideCommandLine, PasswordComesFromTheVariableOrTheTerminal) {
     auto database = std::make_shared<testing::ScriptedDatabase>();
     database->FailOpen(DatabaseError("no server here"));
     CliEnvironment environment;
-    environment.connector = database;
+    environment.reader = database;
     std::vector<std::string> asked;
     environment.askPassword = [&](const std::string& prompt) -> std::optional<std::string> {
         asked.push_back(prompt);
@@ -297,7 +297,7 @@ TEST(LiveSideCommandLine, PasswordComesFromTheVariableOrTheTerminal) {
 TEST(LiveSideCommandLine, SchemasAndQualifyReachTheConnection) {
     auto database = std::make_shared<testing::ScriptedDatabase>();
     CliEnvironment environment;
-    environment.connector = database;
+    environment.reader = database;
     environment.passwordVariable = "pw";
     std::ostringstream out, err;
     ASSERT_EQ(RunCli({"show", "sqlserver://sa@db1?database=S&schema=sales&schema=dbo&qualify=true"}, out, err,
@@ -328,7 +328,7 @@ TEST(LiveSideCommandLine, OpenFailureIsTroubleWithTheMaskedText) {
     auto database = std::make_shared<testing::ScriptedDatabase>();
     database->FailOpen(DatabaseError("[FreeTDS][SQL Server]Unable to connect to data source", "08001", 0));
     CliEnvironment environment;
-    environment.connector = database;
+    environment.reader = database;
     environment.passwordVariable = "s3cr3t!";
     std::ostringstream out, err;
     // Both sides fail alike, so the message is the same whichever fails first.
