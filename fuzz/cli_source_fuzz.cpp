@@ -3,22 +3,22 @@
 #include <cstdlib>
 
 #include "FuzzInput.hpp"
-#include "cli/LiveSide.hpp"
+#include "sources/LiveAddress.hpp"
 
 using namespace tablor;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        if (const auto side = cli::ParseLiveSide(text)) {
+        if (const auto side = ParseLiveSide(text)) {
             if (side->DisplayName() != side->serverName + "." + side->databaseName) std::abort();
         }
-    } catch (const cli::LiveSideError&) {
+    } catch (const LiveSideError&) {
     }
     // "scheme://user:SECRET@host": the secret must be gone from what is shown.
     const std::string secret = "S3cr3tPassw0rd";
     if (text.find(secret) != std::string::npos) return 0;
-    const std::string shown = cli::RedactedAddress("sqlserver://user:" + secret + "@" + text);
+    const std::string shown = RedactedAddress("sqlserver://user:" + secret + "@" + text);
     if (shown.find(secret) != std::string::npos) std::abort();
     return 0;
 }
